@@ -37,6 +37,8 @@ inline float smoothStep(float edge0, float edge1, float x) {
 float bias(float b, float t);
 // ln b / ln 0.5, the power bias raises t to.
 float biasExponent(float b);
+// The largest bias amount the curves take: 1 - 2^-14.
+constexpr float kBiasCeiling = 0.99993896484375f;
 
 // Bias mirrored about the middle: steepens (g > 0.5) or flattens the curve around t = 0.5.
 float gain(float g, float t);

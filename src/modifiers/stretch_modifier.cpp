@@ -2,13 +2,10 @@
 
 #include <cmath>
 
+#include "math/shaping.h"
 #include "modifiers/deformer_lanes.h"
 
 namespace brumo {
-
-namespace {
-constexpr float kBiasCeiling = 0.99993896484375f;  // 1 - 2^-14
-}  // namespace
 
 StretchModifier::StretchModifier()
     : TQVComponent<StretchModifier, BasicVolumeModifier>(&parameters, sizeof(StretchParameters)),

@@ -12,7 +12,6 @@ namespace brumo {
 
 namespace {
 
-constexpr float kBiasCeiling = 0.99993896484375f;
 constexpr float kTableStep = 0.00010001000191550702f;  // 1 / 9999 in single precision
 
 // k × S × R of the noise parameters: uniform scale, per-axis scale and rotation.
