@@ -42,7 +42,7 @@ BRUMO_KERNEL_INLINE void shapePointKernel(DF df, const SmokeColumn& column, cons
 BRUMO_KERNEL_INLINE VF funnelKernel(DF df, const SmokeColumn& column, VF px, VF py, VF pz, VF m, MF& keep) {
     const float k = column.baseSpread;
     const VF one = hn::Set(df, 1.0f);
-    const VF height = hn::Add(hn::Mul(hn::Set(df, 0.5f), pz), hn::Set(df, 0.5f));
+    const VF height = cubeHeightKernel(df, pz);
     const VF radiusSquared = hn::Add(hn::Mul(hn::Set(df, 1.0f - k), hn::Mul(height, height)), hn::Set(df, k));
     const VF rho2 = hn::Add(hn::Mul(px, px), hn::Mul(py, py));
     const VF softFrom = hn::Mul(radiusSquared, hn::Set(df, 1.0f - column.edgeSoftness));

@@ -4,7 +4,7 @@
 // exchangers the deleting destructor. Further interfaces that only the concrete class carries can
 // be listed after Base.
 //
-//   class TaperModifier final : public TQVComponent<TaperModifier, BasicVolumeModifier> { ... };
+//   class BendModifier final : public TQVComponent<BendModifier, BasicVolumeModifier> { ... };
 //
 // Release destroys the object as a Derived and frees it through the memory service.
 #pragma once

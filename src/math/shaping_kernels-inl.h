@@ -37,6 +37,9 @@ BRUMO_KERNEL_INLINE VF smoothStepKernel(DF df, VF edge0, VF edge1, VF x) {
     return hn::IfThenElse(below, zero, hn::IfThenElse(beyond, one, cubic));
 }
 
+// The height of z in the cube: 0 at its bottom face, 1 at the top.
+BRUMO_KERNEL_INLINE VF cubeHeightKernel(DF df, VF z) { return hn::Add(hn::Mul(hn::Set(df, 0.5f), z), hn::Set(df, 0.5f)); }
+
 // Index into a shaping table of 10000 entries for v in [0, 1]: trunc(9999 v), kept within
 // 0..9999 (not a number gives 0), since a curve before it may leave [0, 1].
 BRUMO_KERNEL_INLINE VI shapingTableIndex(DF df, VF v) {

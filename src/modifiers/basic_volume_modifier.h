@@ -5,9 +5,10 @@
 // and marks the cache stale when the host reports new values. A concrete modifier is completed by
 // TQVComponent, which writes the reference counting and queries once:
 //
-//   class TaperModifier final : public TQVComponent<TaperModifier, BasicVolumeModifier> { ... };
+//   class BendModifier final : public TQVComponent<BendModifier, BasicVolumeModifier> { ... };
 //
 // Its deformPoint starts with `if (needsUpdate) updateCache();`, and updateCache clears the flag.
+// The geometric deformers take both from LaneDeformer (deformer_lanes.h).
 #pragma once
 
 #include <cstdint>

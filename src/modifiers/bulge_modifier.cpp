@@ -2,12 +2,10 @@
 
 #include <cmath>
 
-#include "modifiers/deformer_lanes.h"
-
 namespace brumo {
 
 BulgeModifier::BulgeModifier()
-    : TQVComponent<BulgeModifier, BasicVolumeModifier>(&parameters, sizeof(BulgeParameters)),
+    : TQVComponent<BulgeModifier, LaneDeformer<BulgeModifier>>(&parameters, sizeof(BulgeParameters)),
       parameters{0.5f, 0.0f, 1.0f, kAxisZ, 1, 1},
       A(0.0f),
       B(0.0f),
@@ -29,16 +27,6 @@ void BulgeModifier::updateCache() {
         C = 0.0f;
     }
     needsUpdate = false;
-}
-
-void BulgeModifier::deformPoint(const Vector3& in, Vector3& out) {
-    if (needsUpdate) updateCache();
-    deformOnePoint(*this, in, out);
-}
-
-void BulgeModifier::deformPoints(int32_t count, const Vector3* in, Vector3* out) {
-    if (needsUpdate) updateCache();
-    deformRun(*this, count, in, out);
 }
 
 }  // namespace brumo

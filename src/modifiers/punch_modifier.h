@@ -4,17 +4,14 @@
 
 #include "brumo/parameter_blocks.h"
 #include "frame/component.h"
-#include "modifiers/basic_volume_modifier.h"
+#include "modifiers/deformer_lanes.h"
 
 namespace brumo {
 
-class PunchModifier final : public TQVComponent<PunchModifier, BasicVolumeModifier> {
+class PunchModifier final : public TQVComponent<PunchModifier, LaneDeformer<PunchModifier>> {
 public:
     PunchModifier();
 
-    void QV_CALL deformPoint(const Vector3& in, Vector3& out) override;
-    // In vector lanes for the whole vectors of a run (deformer_lanes.h).
-    void deformPoints(int32_t count, const Vector3* in, Vector3* out) override;
     void updateCache();
 
     PunchParameters parameters;

@@ -5,17 +5,14 @@
 
 #include "brumo/parameter_blocks.h"
 #include "frame/component.h"
-#include "modifiers/basic_volume_modifier.h"
+#include "modifiers/deformer_lanes.h"
 
 namespace brumo {
 
-class ShiftModifier final : public TQVComponent<ShiftModifier, BasicVolumeModifier> {
+class ShiftModifier final : public TQVComponent<ShiftModifier, LaneDeformer<ShiftModifier>> {
 public:
     ShiftModifier();
 
-    void QV_CALL deformPoint(const Vector3& in, Vector3& out) override;
-    // In vector lanes for the whole vectors of a run (deformer_lanes.h).
-    void deformPoints(int32_t count, const Vector3* in, Vector3* out) override;
     void updateCache();
 
     ShiftParameters parameters;

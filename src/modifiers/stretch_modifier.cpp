@@ -3,12 +3,11 @@
 #include <cmath>
 
 #include "math/shaping.h"
-#include "modifiers/deformer_lanes.h"
 
 namespace brumo {
 
 StretchModifier::StretchModifier()
-    : TQVComponent<StretchModifier, BasicVolumeModifier>(&parameters, sizeof(StretchParameters)),
+    : TQVComponent<StretchModifier, LaneDeformer<StretchModifier>>(&parameters, sizeof(StretchParameters)),
       parameters{0.5f, 0.0f, 0.0f, 1.0f, kAxisZ},
       s0(0.0f),
       s1(0.0f),
@@ -30,16 +29,6 @@ void StretchModifier::updateCache() {
     h0 = H(0.0f);
     h1 = H(1.0f);
     needsUpdate = false;
-}
-
-void StretchModifier::deformPoint(const Vector3& in, Vector3& out) {
-    if (needsUpdate) updateCache();
-    deformOnePoint(*this, in, out);
-}
-
-void StretchModifier::deformPoints(int32_t count, const Vector3* in, Vector3* out) {
-    if (needsUpdate) updateCache();
-    deformRun(*this, count, in, out);
 }
 
 }  // namespace brumo

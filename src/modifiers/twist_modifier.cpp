@@ -1,11 +1,9 @@
 #include "modifiers/twist_modifier.h"
 
-#include "modifiers/deformer_lanes.h"
-
 namespace brumo {
 
 TwistModifier::TwistModifier()
-    : TQVComponent<TwistModifier, BasicVolumeModifier>(&parameters, sizeof(TwistParameters)),
+    : TQVComponent<TwistModifier, LaneDeformer<TwistModifier>>(&parameters, sizeof(TwistParameters)),
       parameters{3.1415927f, 0.0f, 1.0f, kAxisZ},
       k(0.0f) {}
 
@@ -14,16 +12,6 @@ void TwistModifier::updateCache() {
     range.set(parameters.start, parameters.end);
     k = 1.4142135f;
     needsUpdate = false;
-}
-
-void TwistModifier::deformPoint(const Vector3& in, Vector3& out) {
-    if (needsUpdate) updateCache();
-    deformOnePoint(*this, in, out);
-}
-
-void TwistModifier::deformPoints(int32_t count, const Vector3* in, Vector3* out) {
-    if (needsUpdate) updateCache();
-    deformRun(*this, count, in, out);
 }
 
 }  // namespace brumo

@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "modifiers/deformer_lanes.h"
-
 namespace brumo {
 
 namespace {
@@ -13,7 +11,7 @@ constexpr float kPi = 3.141592653589793f;
 }  // namespace
 
 WaveModifier::WaveModifier()
-    : TQVComponent<WaveModifier, BasicVolumeModifier>(&parameters, sizeof(WaveParameters)),
+    : TQVComponent<WaveModifier, LaneDeformer<WaveModifier>>(&parameters, sizeof(WaveParameters)),
       parameters{0.5f, 1.0f, 0.0f, 0.0f, 1.0f, kAxisZ, kWaveAlongAxis},
       range{0.0f, 1.0f},
       k(0.0f),
@@ -35,16 +33,6 @@ void WaveModifier::updateCache() {
     phi = p.phase * kPi;
     h = p.amplitude * 0.5f;
     needsUpdate = false;
-}
-
-void WaveModifier::deformPoint(const Vector3& in, Vector3& out) {
-    if (needsUpdate) updateCache();
-    deformOnePoint(*this, in, out);
-}
-
-void WaveModifier::deformPoints(int32_t count, const Vector3* in, Vector3* out) {
-    if (needsUpdate) updateCache();
-    deformRun(*this, count, in, out);
 }
 
 }  // namespace brumo

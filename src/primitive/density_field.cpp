@@ -92,10 +92,6 @@ void DensityField::toNoiseSpaceMany(int32_t count, const Vector3* points, Vector
     linearMapMany(volume_.noiseTransform, count, points, out);
 }
 
-void DensityField::fromNoiseSpaceMany(int32_t count, const Vector3* points, Vector3* out) const {
-    linearMapMany(volume_.noiseTransformInverse, count, points, out);
-}
-
 float DensityField::shapeMask(const Vector3& s, uint32_t flags, const FalloffPair (&falloffs)[16],
                              bool soft) const {
     float mask = 0.0f;

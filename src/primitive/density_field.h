@@ -128,7 +128,6 @@ public:
     Vector3 toNoiseSpace(const Vector3& p) const { return applyLinear(volume_.noiseTransform, p); }
     void toNoiseSpaceMany(int32_t count, const Vector3* points, Vector3* out) const;
     Vector3 fromNoiseSpace(const Vector3& q) const { return applyLinear(volume_.noiseTransformInverse, q); }
-    void fromNoiseSpaceMany(int32_t count, const Vector3* points, Vector3* out) const;
     // Applies the vortex list from the last to the first, turning by the height of heightOf (the
     // sample's point). Inline, so that an effect without vortices pays one compare per sample.
     void applyVortices(Vector3& q, const Vector3& heightOf) const {

@@ -1,13 +1,9 @@
 // The vortices' swirl, written once over a lane type. Included (without an include guard) inside
 // a namespace that provides hn (Highway's per-target namespace, or one_lane) and the names of
-// math/lane_types-inl.h, after primitive/vortex.h. Every lane does the arithmetic in the same
+// math/lane_types-inl.h, after primitive/vortex.h and math/shaping_kernels-inl.h (whose
+// cubeHeightKernel gives the swirl's height factor). Every lane does the arithmetic in the same
 // order (no fused multiply-add), and every lane's sine and cosine come from sineAndCosine
 // (math/c_library.h), so a point gives the same bits in one lane as in any wider vector.
-
-// The swirl's height factor at a point's z: 0 at the bottom face of the cube, 1 at the top.
-BRUMO_KERNEL_INLINE VF swirlHeightKernel(DF df, VF z) {
-    return hn::Add(hn::Mul(hn::Set(df, 0.5f), z), hn::Set(df, 0.5f));
-}
 
 // One vortex over the coordinates qi, qj (turned) and qk (lifted) of points at their heights: a
 // turn about the vortex axis, strongest on it and gone at the radius, and a lift along it in

@@ -23,6 +23,7 @@ namespace {
 
 namespace hn = hwy::HWY_NAMESPACE;
 #include "math/lane_types-inl.h"
+#include "math/shaping_kernels-inl.h"
 #include "primitive/vortex_kernels-inl.h"
 #include "math/lane_loops-inl.h"
 #include "math/c_library_lanes-inl.h"
@@ -45,7 +46,7 @@ int32_t SwirlInLanes(const Vortex* vortices, int32_t vortexCount, int32_t count,
         VF x, y, z, hx, hy, hz;
         hn::LoadInterleaved3(df, &heightsOf[i].x, hx, hy, hz);
         hn::LoadInterleaved3(df, &points[i].x, x, y, z);
-        swirlByAllKernel(df, vortices, vortexCount, x, y, z, swirlHeightKernel(df, hz), TurnLaneByLane{});
+        swirlByAllKernel(df, vortices, vortexCount, x, y, z, cubeHeightKernel(df, hz), TurnLaneByLane{});
         hn::StoreInterleaved3(x, y, z, df, &points[i].x);
     });
 }
@@ -68,6 +69,7 @@ namespace vortex_one_lane {
 
 namespace hn = one_lane;
 #include "math/lane_types-inl.h"
+#include "math/shaping_kernels-inl.h"
 #include "primitive/vortex_kernels-inl.h"
 
 struct Turn {
@@ -79,7 +81,7 @@ struct Turn {
 void swirlPoint(const Vortex* vortices, int32_t vortexCount, Vector3& point, const Vector3& heightOf) {
     using namespace vortex_one_lane;
     VF x{point.x}, y{point.y}, z{point.z};
-    swirlByAllKernel({}, vortices, vortexCount, x, y, z, swirlHeightKernel({}, {heightOf.z}), Turn{});
+    swirlByAllKernel({}, vortices, vortexCount, x, y, z, cubeHeightKernel({}, {heightOf.z}), Turn{});
     point = {x.raw, y.raw, z.raw};
 }
 
